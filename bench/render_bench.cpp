@@ -7,17 +7,25 @@
 // the ratios to plain OpenGL:
 //   render <scene> project_fps=<F> baseline_fps=<B> ratio=<F/B> gl_draws_per_frame=<GL draws of ours>
 //          [sdl_renderer_fps=<S> ratio_to_sdl=<F/S>]
+//          main_cpu_ms=<ours>/<baseline>[/<SDL>] raster_cpu_ms=<ours>/<baseline>[/<SDL>]
 //   render geomean_ratio=<R>
+// The CPU figures are per frame: the drawing thread's, and that of the software rasteriser's own
+// threads (0 on a driver without them), which tell where a difference in speed comes from.
 // Run it on a display larger than the window with its frame, for example under
 // xvfb-run -s "-screen 0 1280x1024x24". Optional arguments: seconds per side and scene (default 2), and the
 // one scene to run.
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -269,16 +277,63 @@ struct Scene {
   std::function<void()> baseline;  // the same frame in plain OpenGL (inside Baseline::Enter)
 };
 
-// Runs `frame` for at least `seconds`; adds the frames drawn and the time taken.
-void Run(const std::function<void()>& frame, double seconds, double* frames, double* time) {
+// Seconds of CPU the calling thread has used.
+double ThreadCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Seconds of CPU used by the process's threads named "llvmpipe-N": Mesa's software rasteriser.
+double RasteriserCpu() {
+  double total = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return 0;
+  const double tick = double(sysconf(_SC_CLK_TCK));
+  while (dirent* e = readdir(tasks)) {
+    if (e->d_name[0] == '.') continue;
+    std::string dir = std::string("/proc/self/task/") + e->d_name;
+    char name[64] = {}, stat[1024] = {};
+    if (FILE* f = std::fopen((dir + "/comm").c_str(), "r")) {
+      if (!std::fgets(name, sizeof name, f)) name[0] = 0;
+      std::fclose(f);
+    }
+    if (std::strncmp(name, "llvmpipe", 8) != 0) continue;
+    if (FILE* f = std::fopen((dir + "/stat").c_str(), "r")) {
+      if (!std::fgets(stat, sizeof stat, f)) stat[0] = 0;
+      std::fclose(f);
+    }
+    // After the name in parentheses: state, then ten numbers, then user and system ticks.
+    const char* after = std::strrchr(stat, ')');
+    unsigned long user = 0, system = 0;
+    if (after && std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) == 2)
+      total += double(user + system) / tick;
+  }
+  closedir(tasks);
+  return total;
+}
+
+// What one side of a scene has drawn: frames, time, and the CPU they took.
+struct Tally {
+  double frames = 0, time = 0, mainCpu = 0, rasterCpu = 0;
+  double Fps() const { return time > 0 ? frames / time : 0; }
+  double MainMs() const { return frames > 0 ? mainCpu * 1000 / frames : 0; }
+  double RasterMs() const { return frames > 0 ? rasterCpu * 1000 / frames : 0; }
+};
+
+// Runs `frame` for at least `seconds`, adding to the tally.
+void Run(const std::function<void()>& frame, double seconds, Tally* tally) {
+  const double cpu = ThreadCpu(), raster = RasteriserCpu();
   auto start = Clock::now();
   double elapsed = 0;
   do {
     frame();
-    *frames += 1;
+    tally->frames += 1;
     elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   } while (elapsed < seconds);
-  *time += elapsed;
+  tally->time += elapsed;
+  tally->mainCpu += ThreadCpu() - cpu;
+  tally->rasterCpu += RasteriserCpu() - raster;
 }
 
 void PumpMessages() {
@@ -441,30 +496,50 @@ int main(int argc, char** argv) {
       SdlSide::Keep keep;
       sdlFrame();
     }
-    double projectFrames = 0, projectTime = 0, baseFrames = 0, baseTime = 0, sdlFrames = 0, sdlTime = 0;
+    Tally project, base, sdl;
     long draws = 0;
-    for (int round = 0; round < kRounds; ++round) {
-      double slice = seconds / kRounds;
+    auto runProject = [&](double slice) {
       long drawsBefore = os::TestDrawCallCount();
-      Run(s.project, slice, &projectFrames, &projectTime);
+      Run(s.project, slice, &project);
       draws += os::TestDrawCallCount() - drawsBefore;
       PumpMessages();
+    };
+    auto runBaseline = [&](double slice) {
       gl.Enter();
-      Run(s.baseline, slice, &baseFrames, &baseTime);
+      Run(s.baseline, slice, &base);
       gl.Leave();
-      if (sdlFrame) {
-        SdlSide::Keep keep;
-        Run(sdlFrame, slice, &sdlFrames, &sdlTime);
-      }
+    };
+    auto runSdl = [&](double slice) {
+      if (!sdlFrame) return;
+      SdlSide::Keep keep;
+      Run(sdlFrame, slice, &sdl);
       PumpMessages();
+    };
+    // The order turns round each round, so that no side is always the one drawing right after
+    // another context had the machine.
+    for (int round = 0; round < kRounds; ++round) {
+      double slice = seconds / kRounds;
+      if (round % 2 == 0) {
+        runProject(slice);
+        runBaseline(slice);
+        runSdl(slice);
+      } else {
+        runSdl(slice);
+        runBaseline(slice);
+        runProject(slice);
+      }
     }
-    double f = projectFrames / projectTime, b = baseFrames / baseTime, ratio = b > 0 ? f / b : 0;
+    double f = project.Fps(), b = base.Fps(), ratio = b > 0 ? f / b : 0;
     std::printf("render %s project_fps=%.1f baseline_fps=%.1f ratio=%.3f gl_draws_per_frame=%.1f", s.name.c_str(), f, b,
-                ratio, projectFrames > 0 ? double(draws) / projectFrames : 0.0);
-    if (sdlFrame && sdlTime > 0) {
-      double sf = sdlFrames / sdlTime;
+                ratio, project.frames > 0 ? double(draws) / project.frames : 0.0);
+    if (sdlFrame && sdl.time > 0) {
+      double sf = sdl.Fps();
       std::printf(" sdl_renderer_fps=%.1f ratio_to_sdl=%.3f", sf, sf > 0 ? f / sf : 0.0);
     }
+    std::printf(" main_cpu_ms=%.2f/%.2f", project.MainMs(), base.MainMs());
+    if (sdlFrame && sdl.time > 0) std::printf("/%.2f", sdl.MainMs());
+    std::printf(" raster_cpu_ms=%.1f/%.1f", project.RasterMs(), base.RasterMs());
+    if (sdlFrame && sdl.time > 0) std::printf("/%.1f", sdl.RasterMs());
     std::printf("\n");
     std::fflush(stdout);
     if (ratio > 0) {
