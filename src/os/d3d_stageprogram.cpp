@@ -81,32 +81,37 @@ GLuint Compile(GLenum type, const std::string& source) {
   return shader;
 }
 
-Program Build(const std::string& rgb, const std::string& alpha, const std::string& keep) {
+Program Build(const std::string& rgb, const std::string& alpha, const std::string& keep, bool flat) {
   // The position as row dot products, the way the fixed-function transform computes it, so edges
   // through pixel centres fall as on the other path. Texture coordinates go on as the two the
-  // stage reads; the colour stays the built-in one, which flat shading applies to.
-  static const char* kVertex =
-      "varying vec2 uv;\n"
-      "void main() {\n"
-      "  mat4 m = gl_ModelViewProjectionMatrixTranspose;\n"
-      "  gl_Position = vec4(dot(m[0], gl_Vertex), dot(m[1], gl_Vertex), dot(m[2], gl_Vertex), dot(m[3], gl_Vertex));\n"
-      "  gl_FrontColor = gl_Color;\n"
-      "  uv = gl_MultiTexCoord0.xy;\n"
-      "}\n";
+  // stage reads. Flat shading applies to the built-in colour only, so a flat-shaded stage reads
+  // that one; a smooth one reads a plain varying, which the software rasteriser draws measurably
+  // faster than the built-in colour.
+  const std::string colourOut = flat ? "gl_FrontColor" : "colour";
+  const std::string colourIn = flat ? "gl_Color" : "colour";
+  const std::string colourVarying = flat ? "" : "varying vec4 colour;\n";
+  std::string vertex = "varying vec2 uv;\n" + colourVarying +
+                       "void main() {\n"
+                       "  mat4 m = gl_ModelViewProjectionMatrixTranspose;\n"
+                       "  gl_Position = vec4(dot(m[0], gl_Vertex), dot(m[1], gl_Vertex), dot(m[2], gl_Vertex), "
+                       "dot(m[3], gl_Vertex));\n"
+                       "  " + colourOut + " = gl_Color;\n"
+                       "  uv = gl_MultiTexCoord0.xy;\n"
+                       "}\n";
   std::string fragment =
-      "varying vec2 uv;\n"
+      "varying vec2 uv;\n" + colourVarying +
       "uniform sampler2D tex;\n"
       "uniform float ref;\n"
       "void main() {\n"
       "  vec4 t = texture2D(tex, uv);\n"
-      "  vec4 c = gl_Color;\n"
+      "  vec4 c = " + colourIn + ";\n"
       "  vec4 o = vec4(" + rgb + ", " + alpha + ");\n";
   // A fragment the test would drop adds nothing under source-alpha blending once transparent. The
   // test compares alpha as the target stores it: rounded to a byte, as the reference is.
   if (!keep.empty()) fragment += "  float a = floor(o.a * 255.0 + 0.5);\n  if (!(" + keep + ")) o.a = 0.0;\n";
   fragment += "  gl_FragColor = o;\n}\n";
   Program p;
-  GLuint vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, fragment);
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertex), fs = Compile(GL_FRAGMENT_SHADER, fragment);
   if (vs && fs) {
     GLuint id = gl::CreateProgram();
     gl::AttachShader(id, vs);
@@ -155,12 +160,14 @@ bool UseStageProgram(const StageState& s) {
                  uint64_t(t[D3DTSS_COLORARG2] & 0xFF) << 16 | uint64_t(t[D3DTSS_ALPHAOP] & 0xFF) << 24 |
                  uint64_t(t[D3DTSS_ALPHAARG1] & 0xFF) << 32 | uint64_t(t[D3DTSS_ALPHAARG2] & 0xFF) << 40 |
                  uint64_t(tests ? func & 0xFF : 0) << 48;
+  const bool flat = rs[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
+  key |= uint64_t(flat) << 56;
   // The program's text is made once per key; states the programs do not cover are kept as id 0.
   auto it = gPrograms.find(key);
   if (it == gPrograms.end()) {
     std::string rgb = HalfOf(t[D3DTSS_COLOROP], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2], ".rgb");
     std::string alpha = HalfOf(t[D3DTSS_ALPHAOP], t[D3DTSS_ALPHAARG1], t[D3DTSS_ALPHAARG2], ".a");
-    Program built = rgb.empty() || alpha.empty() ? Program{} : Build(rgb, alpha, KeepTest(func));
+    Program built = rgb.empty() || alpha.empty() ? Program{} : Build(rgb, alpha, KeepTest(func), flat);
     it = gPrograms.emplace(key, built).first;
   }
   Program& p = it->second;

@@ -1,6 +1,9 @@
 // Vertex layouts and primitive lists of the Direct3D device (see d3d_vertex.h).
 #include "os/d3d_vertex.h"
 
+#include <algorithm>
+#include <mutex>
+
 namespace os::dd {
 
 bool LayoutOf(DWORD fvf, Layout* l) {
@@ -43,6 +46,38 @@ GLenum ListOf(D3DPRIMITIVETYPE t) {
     case D3DPT_LINESTRIP: return GL_LINES;
     default: return GL_TRIANGLES;
   }
+}
+
+namespace {
+constexpr size_t kSpareBuffers = 4;
+constexpr size_t kSmallestKept = 4096;                 // smaller ones regrow at no real cost
+constexpr size_t kLargestKept = size_t(64) << 20;      // a one-off huge batch is given back
+std::mutex gSpareMutex;
+std::vector<VertexBytes> gSpare;  // under gSpareMutex
+}  // namespace
+
+VertexBytes SpareVertices() {
+  std::lock_guard<std::mutex> lock(gSpareMutex);
+  if (gSpare.empty()) return {};
+  VertexBytes v = std::move(gSpare.back());
+  gSpare.pop_back();
+  return v;
+}
+
+void RecycleVertices(VertexBytes* vertices) {
+  const size_t capacity = vertices->capacity();
+  if (capacity < kSmallestKept || capacity > kLargestKept) return;
+  vertices->clear();
+  std::lock_guard<std::mutex> lock(gSpareMutex);
+  if (gSpare.size() < kSpareBuffers) {
+    gSpare.push_back(std::move(*vertices));
+    return;
+  }
+  // Full: the buffer takes the place of the smallest kept one if it is larger.
+  auto smallest = std::min_element(gSpare.begin(), gSpare.end(), [](const VertexBytes& a, const VertexBytes& b) {
+    return a.capacity() < b.capacity();
+  });
+  if (smallest->capacity() < capacity) smallest->swap(*vertices);
 }
 
 void Unroll(D3DPRIMITIVETYPE type, DWORD n, int stride, const uint8_t* v, VertexBytes* out) {

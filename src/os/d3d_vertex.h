@@ -34,6 +34,12 @@ struct UninitAllocator : std::allocator<T> {
 // Vertices as the device gathers them: bytes in the caller's layout.
 using VertexBytes = std::vector<uint8_t, UninitAllocator<uint8_t>>;
 
+// A frame's batches leave with the frame each present; their buffers come back here when it is
+// dropped, so that the next frame gathers into memory already grown and mapped instead of growing
+// a new buffer from nothing (copying it over at each doubling). A few buffers are kept, the largest.
+VertexBytes SpareVertices();
+void RecycleVertices(VertexBytes* vertices);
+
 // Byte offsets of a flexible vertex format's parts (-1: absent).
 struct Layout {
   int stride = 0, normal = -1, diffuse = -1, specular = -1, tex = -1;

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <string>
@@ -134,6 +135,8 @@ void GiveVideoMemory(int64_t bytes) {
 
 namespace {
 std::map<std::string, std::pair<HRESULT, int>> gFaults;  // under Mutex()
+// Whether gFaults holds anything: every draw asks, and almost always nothing is armed.
+std::atomic<bool> gAnyFault{false};
 class DirectDraw;
 DirectDraw* gExclusive = nullptr;  // the object holding exclusive mode
 bool gLastHadGuid = false;
@@ -564,18 +567,22 @@ void TestFailNextDx(const char* kind, HRESULT code, int count) {
   std::lock_guard<std::recursive_mutex> lk(Mutex());
   if (count <= 0) dd::gFaults.erase(kind);
   else dd::gFaults[kind] = {code, count};
+  dd::gAnyFault = !dd::gFaults.empty();
 }
 
 HRESULT DxFault(const char* kind) {
+  if (!dd::gAnyFault) return DD_OK;
   std::lock_guard<std::recursive_mutex> lk(Mutex());
   auto it = dd::gFaults.find(kind);
   if (it == dd::gFaults.end()) return DD_OK;
   HRESULT hr = it->second.first;
   if (--it->second.second <= 0) dd::gFaults.erase(it);
+  dd::gAnyFault = !dd::gFaults.empty();
   return hr;
 }
 
 bool DxFaultArmed(const char* kind) {
+  if (!dd::gAnyFault) return false;
   std::lock_guard<std::recursive_mutex> lk(Mutex());
   return dd::gFaults.count(kind) != 0;
 }
@@ -616,6 +623,7 @@ void TestResetGraphics() {
   Config() = dd::TestConfig{};
   Config().memoryBudget -= inUse;   // surfaces still alive keep their share
   dd::gFaults.clear();
+  dd::gAnyFault = false;
   dd::ForgetPresentedFrame();
   dd::ForgetShownFrameDigest();
   dd::ResetDirectPresent();

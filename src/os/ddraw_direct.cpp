@@ -34,7 +34,10 @@ bool SameRect(const RECT& a, const RECT& b) {
 
 DeferredFrame::~DeferredFrame() {
   NoteDeferredFrame(this, false);
-  for (LoggedBatch& b : batches) ReleaseTextures(b);
+  for (LoggedBatch& b : batches) {
+    ReleaseTextures(b);
+    RecycleVertices(&b.vertices);
+  }
 }
 
 bool DeferredFrame::Reads(const Surface* texture) const {

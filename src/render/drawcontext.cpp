@@ -165,7 +165,8 @@ void TDrawContext::DrawIndexedVertices(int primitive, const TVertexSet& set, con
 }
 
 void TDrawContext::SetTexture(const std::shared_ptr<TTexture>& texture) {
-  mTexture = texture && texture->IsSimple() ? nullptr : texture;
+  if (texture && texture->IsSimple()) mTexture.reset();
+  else if (mTexture != texture) mTexture = texture;
   mHandler->SetTexture(mTexture);
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <mutex>
 
 #include "core/rect.h"
@@ -174,6 +175,18 @@ class TDxDisplayHandler {
 
   std::unique_ptr<TPlatformData> mData;
   std::shared_ptr<TTexture> mTexture;   // bound on stage 0
+  // What the device's texture and stage 0 were last set up for. Sprites set their texture before
+  // each draw: the same texture under the same blending then sets nothing on the device. Forgotten
+  // whenever the device is (re)made or its stage set up otherwise.
+  struct StageKey {
+    IDirect3DDevice7* device = nullptr;
+    IDirectDrawSurface7* surface = nullptr;   // the texture's, when it is drawn textured
+    int blendMode = 0;
+    bool alphaMode = false, newSubtractive = false, newRenderBlend = false;
+    bool operator==(const StageKey&) const = default;
+  };
+  StageKey CurrentStageKey() const;
+  std::optional<StageKey> mAppliedStage;
   bool mSetUp = false;
   bool mIn2d = false;
   bool mIn3d = false;

@@ -152,6 +152,8 @@ void TDxDisplayHandler::ReportOutOfVideoMemory() {
 }
 
 void TDxDisplayHandler::HandleOutOfVideoMemoryReports() {
+  // Asked at every draw: a plain read first, the exchange only when a note is there.
+  if (!gOutOfVideoMemorySeen.load(std::memory_order_relaxed)) return;
   if (std::this_thread::get_id() != gMainThread) return;
   if (gOutOfVideoMemorySeen.exchange(false)) OutOfVideoMemory();
 }

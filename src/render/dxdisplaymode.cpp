@@ -188,6 +188,7 @@ void TDxDisplayHandler::SetDisplay(int32_t width, int32_t height, bool fullScree
   d.mBroken = false;
   SetConfig("dxbroken", "0");
   mTexture.reset();
+  mAppliedStage.reset();
   ctx.ReleaseDevice();
 
   if (d.mOutOfVideoMemoryReported) {
@@ -277,6 +278,7 @@ void TDxDisplayHandler::SetDisplay(int32_t width, int32_t height, bool fullScree
   rs(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATEREQUAL);
   rs(D3DRENDERSTATE_SHADEMODE, D3DSHADE_GOURAUD);
   d.mBlendMode = -1;
+  mAppliedStage.reset();
 
   TAssetManager* assets = TAssetManager::GetInstance();
   if (assets && assets->GetCount() > 0 && WindowManager() && !MovieMode()) ctx.Present();

@@ -80,11 +80,25 @@ void TDxDisplayHandler::DrawIndexedVertices(int primitive, const TVertexSet& set
 }
 
 void TDxDisplayHandler::SetTexture(const std::shared_ptr<TTexture>& texture) {
-  mTexture = texture;
+  if (mTexture != texture) mTexture = texture;
   if (!IsReady() || !mData->mDevice) return;
-  IDirectDrawSurface7* surface = texture && !texture->IsSimple() ? texture->GetSurface() : nullptr;
-  DX_CHECK(mData->mDevice->SetTexture(0, surface));
+  StageKey key = CurrentStageKey();
+  if (mAppliedStage == key) return;
+  DX_CHECK(mData->mDevice->SetTexture(0, key.surface));
   ApplyTextureStage();
+  mAppliedStage = key;
+}
+
+TDxDisplayHandler::StageKey TDxDisplayHandler::CurrentStageKey() const {
+  const TPlatformData& d = *mData;
+  StageKey key;
+  key.device = d.mDevice;
+  key.surface = mTexture && !mTexture->IsSimple() ? mTexture->GetSurface() : nullptr;
+  key.blendMode = d.mBlendMode;
+  key.alphaMode = IsAlphaMode();
+  key.newSubtractive = d.mNewSubtractive;
+  key.newRenderBlend = d.mNewRenderBlend;
+  return key;
 }
 
 // ---- Draw blocks and states -----------------------------------------------------------------
@@ -168,6 +182,10 @@ void TDxDisplayHandler::SetBlendMode(int kind) {
     default: break;
   }
   ApplyTextureStage();
+  // The device's texture is the one the key knew only if that is still the handler's.
+  StageKey key = CurrentStageKey();
+  if (mAppliedStage && mAppliedStage->device == key.device && mAppliedStage->surface == key.surface) mAppliedStage = key;
+  else mAppliedStage.reset();
 }
 
 void TDxDisplayHandler::ApplyTextureStage() {

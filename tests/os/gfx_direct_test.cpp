@@ -245,3 +245,40 @@ TEST_F(GfxDirect, AFrameKeptPastItsDeviceIsStillThereAndNothingLeaks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each frame's vertices are gathered into the memory an earlier frame was drawn from: a frame of few
+// quads after one of many shows only its own, also when the two take turns.
+TEST_F(GfxDirect, AFrameGatheredIntoAnEarlierFramesMemoryShowsOnlyItsOwnQuads) {
+  auto many = [&] {
+    return DirectFrame([&] {
+      Fill(0x000040);
+      for (int y = 0; y < kH; y += 4)
+        for (int x = 0; x < kW; x += 4)
+          Quad(TLQuad(x - 0.5f, y - 0.5f, x + 2.5f, y + 2.5f, 0xFFFF8000));
+    });
+  };
+  auto few = [&](DWORD background) {
+    return DirectFrame([&] {
+      Fill(background);
+      Quad(TLQuad(40.5f, 30.5f, 44.5f, 34.5f, 0xFF00FF00));
+    });
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    if (!many()) GTEST_SKIP() << "the driver cannot draw straight into the window";
+    std::vector<uint32_t> shown = Window();
+    ASSERT_EQ(shown.size(), size_t(kW) * kH);
+    EXPECT_EQ(shown[1 * kW + 1], 0xFF8000u);
+    const DWORD background = 0x400000u + DWORD(round);   // a new frame each round, never a repeat
+    ASSERT_TRUE(few(background));
+    shown = Window();
+    ASSERT_EQ(shown.size(), size_t(kW) * kH);
+    EXPECT_EQ(shown[1 * kW + 1], background);
+    EXPECT_EQ(shown[5 * kW + 9], background);
+    EXPECT_EQ(shown[32 * kW + 42], 0x00FF00u);
+  }
+}
+
+}  // namespace

@@ -585,3 +585,57 @@ TEST_F(DisplayHandlerTest, ARenderTargetLeavesTheFrameInTheBackBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sprites set their texture before every draw; setting the one already set is skipped, which must
+// never leave the device's stage behind a blend mode, another texture or a new device.
+TEST_F(DisplayHandlerTest, TheDeviceStageFollowsTexturesBlendingAndNewDevicesThoughRepeatsAreSkipped) {
+  Window();
+  auto a = TTexture::CreateBlank(16, 16, true), b = TTexture::CreateBlank(16, 16, true);
+  ASSERT_TRUE(a && b);
+  auto deviceTexture = [&] {
+    IDirectDrawSurface7* s = nullptr;
+    EXPECT_EQ(Data().mDevice->GetTexture(0, &s), D3D_OK);
+    if (s) s->Release();
+    return s;
+  };
+  auto stage = [&](D3DTEXTURESTAGESTATETYPE state) {
+    DWORD v = 0;
+    EXPECT_EQ(Data().mDevice->GetTextureStageState(0, state, &v), D3D_OK);
+    return v;
+  };
+  ASSERT_TRUE(draw->BeginDraw(0));
+  ASSERT_TRUE(draw->Begin2d());
+  draw->SetTexture(a);
+  EXPECT_EQ(deviceTexture(), a->GetSurface());
+  EXPECT_EQ(stage(D3DTSS_ALPHAARG1), DWORD(D3DTA_TEXTURE));
+  // Opaque blending takes alpha from the factor; the same texture again keeps that.
+  draw->SetBlendMode(1);
+  draw->SetTexture(a);
+  EXPECT_EQ(stage(D3DTSS_ALPHAARG1), DWORD(D3DTA_TFACTOR));
+  draw->SetBlendMode(0);
+  draw->SetTexture(a);
+  EXPECT_EQ(stage(D3DTSS_ALPHAARG1), DWORD(D3DTA_TEXTURE));
+  draw->SetTexture(b);
+  EXPECT_EQ(deviceTexture(), b->GetSurface());
+  draw->SetTexture(nullptr);
+  EXPECT_EQ(deviceTexture(), nullptr);
+  draw->SetTexture(b);
+  EXPECT_EQ(deviceTexture(), b->GetSurface());
+  // A new device starts from its own states: the texture and stage are set on it again.
+  draw->End2d();
+  draw->EndDraw(0);
+  handler->SetDisplay(640, 480, false, true, false, false);
+  ASSERT_TRUE(handler->IsReady());
+  ASSERT_TRUE(draw->BeginDraw(0));
+  ASSERT_TRUE(draw->Begin2d());
+  draw->SetTexture(b);
+  EXPECT_EQ(deviceTexture(), b->GetSurface());
+  EXPECT_EQ(stage(D3DTSS_COLORARG1), DWORD(D3DTA_TEXTURE));
+  EXPECT_EQ(stage(D3DTSS_ALPHAOP), DWORD(D3DTOP_MODULATE));
+  draw->End2d();
+  draw->EndDraw(0);
+}
+
+}  // namespace
