@@ -295,7 +295,8 @@ class Device final : public ComObject<IDirect3DDevice7> {
     if (stage >= kStages) return DDERR_INVALIDPARAMS;
     Surface* s = texture ? AsSurface(texture) : nullptr;
     if (s && s->IsDepth()) return DDERR_INVALIDCAPS;
-    if (stage == 0 && s != mTextures[0]) Changing();
+    if (s == mTextures[stage]) return D3D_OK;
+    if (stage == 0) Changing();
     if (s) s->AddRef();
     if (mTextures[stage]) mTextures[stage]->Release();
     mTextures[stage] = s;
@@ -373,7 +374,10 @@ class Device final : public ComObject<IDirect3DDevice7> {
   // Forgets the logged draws (their result is already in the target).
   void DropLog() {
     CloseBatch();
-    for (LoggedBatch& b : mLog) ReleaseTextures(b);
+    for (LoggedBatch& b : mLog) {
+      ReleaseTextures(b);
+      RecycleVertices(&b.vertices);
+    }
     mLog.clear();
     mLogDigest.Reset();
     if (gPendingDevice == this) gPendingDevice = nullptr;
@@ -486,6 +490,7 @@ class Device final : public ComObject<IDirect3DDevice7> {
 
  private:
   static constexpr int kStates = 256, kStages = 8, kStageStates = 32;
+  static constexpr int kGuardScale = 8;   // the largest guard band: 8 times the viewport
 
   ~Device() override {
     // Frames this device kept can be drawn by no one else: their holders draw them now.
@@ -531,12 +536,39 @@ class Device final : public ComObject<IDirect3DDevice7> {
     mViewport = D3DVIEWPORT7{0, 0, DWORD(mTarget->Width()), DWORD(mTarget->Height()), 0.f, 1.f};
   }
 
+  // Sets GL's viewport to the rectangle (GL rows) and `fix` to map into it, with a guard band: the
+  // viewport is made a power of two times larger around the same centre and `fix` shrinks x and y
+  // by as much, so that the clipper cuts only primitives reaching far past the rectangle; the
+  // scissor (see ApplyStates) keeps the drawing inside it. A cut recomputes and rounds vertices,
+  // which moves ties on edges through pixel centres, and the driver draws into a window without a
+  // depth buffer with a guard band of its own: without one here a frame drawn into a framebuffer
+  // object would differ from the same frame drawn straight into the window. Scaling by a power of
+  // two leaves every vertex's window position the same to the bit.
+  static void GuardedViewport(GLint x, GLint y, GLsizei w, GLsizei h, D3DMATRIX* fix) {
+    static GLint maxDims[2] = {0, 0};
+    if (maxDims[0] == 0) glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxDims);
+    // The centre stays put only where (scale - 1) * size / 2 is whole: even sizes.
+    int scale = 1;
+    if (w % 2 == 0 && h % 2 == 0)
+      for (int k = kGuardScale; k > 1 && scale == 1; k /= 2)
+        if (int64_t(k) * w <= maxDims[0] && int64_t(k) * h <= maxDims[1]) scale = k;
+    if (scale > 1) {
+      x -= GLint((scale - 1) * (w / 2));
+      y -= GLint((scale - 1) * (h / 2));
+      w *= scale;
+      h *= scale;
+      const float shrink = 1.f / float(scale);
+      for (float* m : {&fix->_11, &fix->_21, &fix->_31, &fix->_41, &fix->_12, &fix->_22, &fix->_32, &fix->_42})
+        *m *= shrink;
+    }
+    glViewport(x, y, w, h);
+  }
+
   void ApplyTransforms(const Layout& l) {
     D3DMATRIX fix{};
     float tw = float(TargetWidth()), th = float(TargetHeight());
     if (l.transformed) {
       // Pixel coordinates of the whole target (the viewport only clips).
-      glViewport(0, 0, TargetWidth(), TargetHeight());
       glDepthRange(0, 1);
       fix._11 = 2 / tw;
       fix._41 = 1 / tw - 1;
@@ -545,14 +577,13 @@ class Device final : public ComObject<IDirect3DDevice7> {
       fix._33 = 2;
       fix._43 = -1;
       fix._44 = 1;
+      GuardedViewport(0, 0, TargetWidth(), TargetHeight(), &fix);
       glMatrixMode(GL_PROJECTION);
       glLoadMatrixf(&fix._11);
       glMatrixMode(GL_MODELVIEW);
       glLoadIdentity();
       return;
     }
-    glViewport(GLint(mViewport.dwX), RowOf(mViewport.dwY, mViewport.dwHeight), GLsizei(mViewport.dwWidth),
-               GLsizei(mViewport.dwHeight));
     glDepthRange(mViewport.dvMinZ, mViewport.dvMaxZ);
     // y flipped (rows run top-down), half a pixel towards the centres, depth 0..1 to -1..1.
     fix._11 = 1;
@@ -562,6 +593,8 @@ class Device final : public ComObject<IDirect3DDevice7> {
     fix._33 = 2;
     fix._43 = -1;
     fix._44 = 1;
+    GuardedViewport(GLint(mViewport.dwX), RowOf(mViewport.dwY, mViewport.dwHeight), GLsizei(mViewport.dwWidth),
+                    GLsizei(mViewport.dwHeight), &fix);
     D3DMATRIX p = Mul(mProjection, fix);
     D3DMATRIX mv = Mul(mWorld, mView);
     glMatrixMode(GL_PROJECTION);
@@ -767,6 +800,8 @@ class Device final : public ComObject<IDirect3DDevice7> {
 
   // A quad painting the whole viewport one colour is done as a fill of the viewport.
   bool ClearedAsSolid(const Layout& l, const void* vertices) {
+    // The common case, a textured quad, is not one colour: known before the cover is gathered.
+    if (mTextures[0] && mTss[0][D3DTSS_COLOROP] != D3DTOP_DISABLE) return false;
     CoverDraw c = CoverOf(l, vertices);
     uint32_t argb = 0;
     if (!PaintsViewportSolid(c, &argb)) return false;
@@ -859,7 +894,7 @@ class Device final : public ComObject<IDirect3DDevice7> {
     b.mode = mBatchMode;
     b.vertices.swap(mBatch);
     b.vertexDigest = mBatchDigest.Value();
-    mBatch.clear();
+    mBatch = SpareVertices();
     mBatchCount = 0;
     if (mLog.size() == 1) mLogDigest.AddValue(mTarget);
     AddToDigest(b, mLog.size() > 1 ? &mLog[mLog.size() - 2] : nullptr, &mLogDigest);

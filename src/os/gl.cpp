@@ -109,6 +109,9 @@ bool Ready() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // Depth lives in the surfaces' own renderbuffers; the window only ever takes 2D frames and copies.
+  // Without a depth buffer the software rasteriser can take its fast path for them.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   gHidden = SDL_CreateWindow("gl", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!gHidden) {
     std::fprintf(stderr, "os: GL window failed: %s\n", SDL_GetError());

@@ -289,6 +289,41 @@ TEST_F(GfxQuad, TextureStageArgumentsAndAlphaTest) {
   EXPECT_TRUE(Near(px[8 * 16 + 12], 0x000000));
 }
 
+// A right edge through pixel centres leaves those pixels out (the top-left rule), also when the
+// triangle reaches past the viewport's edge: no cut at that edge may move it. The triangle fills
+// the upper left half of a viewport of 16 x 12 (its corners half a pixel past the last centres),
+// so its long edge runs through the centres of (12, 7), (8, 10) and (4, 13) of the target.
+TEST_F(GfxQuad, ARightEdgeThroughPixelCentresLeavesThemOutAlsoWhereItCrossesTheViewportsEdge) {
+  device->SetTexture(0, nullptr);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  D3DVIEWPORT7 vp{0, 4, 16, 12, 0, 1};
+  ASSERT_EQ(device->SetViewport(&vp), D3D_OK);
+  for (bool pretransformed : {true, false}) {
+    SCOPED_TRACE(pretransformed ? "pretransformed" : "through the transforms");
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    if (pretransformed) {
+      TLVertex tri[3] = {{0, 4, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {16, 4, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+                         {0, 16, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}};
+      ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, tri, 3, 0), D3D_OK);
+    } else {
+      // Clip space straight through (identity transforms): the corners of the viewport.
+      LVertex tri[3] = {{-1, 1, 0.5f, 0, 0xFFFFFFFF, 0, 0, 0}, {1, 1, 0.5f, 0, 0xFFFFFFFF, 0, 0, 0},
+                        {-1, -1, 0.5f, 0, 0xFFFFFFFF, 0, 0, 0}};
+      ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, tri, 3, 0), D3D_OK);
+    }
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    std::vector<uint32_t> px = Raw(target);
+    ASSERT_EQ(px.size(), 256u);
+    for (int x : {12, 8, 4}) {
+      const int y = 16 - x * 3 / 4;
+      EXPECT_EQ(px[y * 16 + x] & 0xFFFFFF, 0u) << "on the edge at " << x << "," << y;
+      EXPECT_EQ(px[y * 16 + x - 1] & 0xFFFFFF, 0xFFFFFFu) << "inside at " << x - 1 << "," << y;
+    }
+  }
+}
+
 TEST_F(GfxQuad, ViewportLimitsClearsAndDrawsAndBadOnesAreRefused) {
   D3DVIEWPORT7 vp{4, 4, 8, 8, 0, 1};
   ASSERT_EQ(device->SetViewport(&vp), D3D_OK);
