@@ -374,10 +374,7 @@ class Device final : public ComObject<IDirect3DDevice7> {
   // Forgets the logged draws (their result is already in the target).
   void DropLog() {
     CloseBatch();
-    for (LoggedBatch& b : mLog) {
-      ReleaseTextures(b);
-      RecycleVertices(&b.vertices);
-    }
+    for (LoggedBatch& b : mLog) LetGoOf(b);
     mLog.clear();
     mLogDigest.Reset();
     if (gPendingDevice == this) gPendingDevice = nullptr;
@@ -490,7 +487,6 @@ class Device final : public ComObject<IDirect3DDevice7> {
 
  private:
   static constexpr int kStates = 256, kStages = 8, kStageStates = 32;
-  static constexpr int kGuardScale = 8;   // the largest guard band: 8 times the viewport
 
   ~Device() override {
     // Frames this device kept can be drawn by no one else: their holders draw them now.
@@ -534,34 +530,6 @@ class Device final : public ComObject<IDirect3DDevice7> {
 
   void FullViewport() {
     mViewport = D3DVIEWPORT7{0, 0, DWORD(mTarget->Width()), DWORD(mTarget->Height()), 0.f, 1.f};
-  }
-
-  // Sets GL's viewport to the rectangle (GL rows) and `fix` to map into it, with a guard band: the
-  // viewport is made a power of two times larger around the same centre and `fix` shrinks x and y
-  // by as much, so that the clipper cuts only primitives reaching far past the rectangle; the
-  // scissor (see ApplyStates) keeps the drawing inside it. A cut recomputes and rounds vertices,
-  // which moves ties on edges through pixel centres, and the driver draws into a window without a
-  // depth buffer with a guard band of its own: without one here a frame drawn into a framebuffer
-  // object would differ from the same frame drawn straight into the window. Scaling by a power of
-  // two leaves every vertex's window position the same to the bit.
-  static void GuardedViewport(GLint x, GLint y, GLsizei w, GLsizei h, D3DMATRIX* fix) {
-    static GLint maxDims[2] = {0, 0};
-    if (maxDims[0] == 0) glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxDims);
-    // The centre stays put only where (scale - 1) * size / 2 is whole: even sizes.
-    int scale = 1;
-    if (w % 2 == 0 && h % 2 == 0)
-      for (int k = kGuardScale; k > 1 && scale == 1; k /= 2)
-        if (int64_t(k) * w <= maxDims[0] && int64_t(k) * h <= maxDims[1]) scale = k;
-    if (scale > 1) {
-      x -= GLint((scale - 1) * (w / 2));
-      y -= GLint((scale - 1) * (h / 2));
-      w *= scale;
-      h *= scale;
-      const float shrink = 1.f / float(scale);
-      for (float* m : {&fix->_11, &fix->_21, &fix->_31, &fix->_41, &fix->_12, &fix->_22, &fix->_32, &fix->_42})
-        *m *= shrink;
-    }
-    glViewport(x, y, w, h);
   }
 
   void ApplyTransforms(const Layout& l) {

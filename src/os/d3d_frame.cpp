@@ -50,4 +50,9 @@ void ReleaseTextures(LoggedBatch& b) {
     }
 }
 
+void LetGoOf(LoggedBatch& b) {
+  ReleaseTextures(b);
+  RecycleVertices(&b.vertices);
+}
+
 }  // namespace os::dd

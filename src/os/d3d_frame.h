@@ -151,6 +151,9 @@ void AddToDigest(const LoggedBatch& batch, const LoggedBatch* previous, FrameDig
 bool SameState(const LoggedBatch& a, const LoggedBatch& b);
 // Lets go of the batch's textures.
 void ReleaseTextures(LoggedBatch& batch);
+// Lets go of a batch that will not be drawn from again: its textures, and its vertex memory for
+// the next frame to gather into.
+void LetGoOf(LoggedBatch& batch);
 
 // The device holding logged draws for `target`: the digest of everything drawn into it since its
 // last present, when all of that is still in the log (0 otherwise: part of it was drawn already).

@@ -37,6 +37,27 @@ D3DMATRIX Mul(const D3DMATRIX& a, const D3DMATRIX& b) {
   return r;
 }
 
+void GuardedViewport(GLint x, GLint y, GLsizei w, GLsizei h, D3DMATRIX* fix) {
+  constexpr int kLargest = 8;   // the widest guard band: 8 times the rectangle
+  static GLint maxDims[2] = {0, 0};
+  if (maxDims[0] == 0) glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxDims);
+  // The centre stays put only where (scale - 1) * size / 2 is whole: even sizes.
+  int scale = 1;
+  if (w % 2 == 0 && h % 2 == 0)
+    for (int k = kLargest; k > 1 && scale == 1; k /= 2)
+      if (int64_t(k) * w <= maxDims[0] && int64_t(k) * h <= maxDims[1]) scale = k;
+  if (scale > 1) {
+    x -= GLint((scale - 1) * (w / 2));
+    y -= GLint((scale - 1) * (h / 2));
+    w *= scale;
+    h *= scale;
+    const float shrink = 1.f / float(scale);
+    for (float* m : {&fix->_11, &fix->_21, &fix->_31, &fix->_41, &fix->_12, &fix->_22, &fix->_32, &fix->_42})
+      *m *= shrink;
+  }
+  glViewport(x, y, w, h);
+}
+
 GLenum BlendOf(DWORD b) {
   switch (b) {
     case D3DBLEND_ZERO: return GL_ZERO;

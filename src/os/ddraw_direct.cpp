@@ -34,10 +34,7 @@ bool SameRect(const RECT& a, const RECT& b) {
 
 DeferredFrame::~DeferredFrame() {
   NoteDeferredFrame(this, false);
-  for (LoggedBatch& b : batches) {
-    ReleaseTextures(b);
-    RecycleVertices(&b.vertices);
-  }
+  for (LoggedBatch& b : batches) LetGoOf(b);
 }
 
 bool DeferredFrame::Reads(const Surface* texture) const {
